@@ -1,25 +1,29 @@
 #!/bin/bash
 # Lists the videos a page holds, one JSON object per line, in page order:
 #
-#   {"title":"Some clip","webpage_url":"https://example.org/watch/1"}
+#   {"title":"Some clip","webpage_url":"https://example.org/watch/1","information":"/folder/1.info.json"}
 #
-# A playlist gives one line per video. Every link must lead a later download to that one video: when
+# A playlist gives one line per video. Given a folder, the downloader's information file of each video is
+# written there and named in "information", so that the video's later downloads need not extract the page
+# again; without one, or when no file was written, the field is left out. Every link must lead a later download to that one video: when
 # several videos share one page (videos embedded in an ordinary page all report the page itself as their
 # page), or a page that holds several videos is itself the link of one of them, the link gets the item
 # marker "#kinolark-item=N" (or "&kinolark-item=N" when the page address already has a fragment), which
 # ytdl_download.sh turns into the downloader's playlist item N. The link thus stays the page, so the title
 # the user sees is the page's title for that video, not a file name.
 #
-# Arguments: downloader path; page URL; TV provider id (empty for none); proxy URL (empty for none).
+# Arguments: downloader path; page URL; TV provider id (empty for none); proxy URL (empty for none);
+# information folder (empty for none).
 set -u
 
 ytdl="${1:-}"
 page_url="${2:-}"
 provider="${3:-}"
 proxy_url="${4:-}"
+information_folder="${5:-}"
 
 if [ -z "$ytdl" ] || [ -z "$page_url" ]; then
-    echo "usage: ytdl_json_information.sh DOWNLOADER PAGE_URL [PROVIDER] [PROXY_URL]" >&2
+    echo "usage: ytdl_json_information.sh DOWNLOADER PAGE_URL [PROVIDER] [PROXY_URL] [INFORMATION_FOLDER]" >&2
     exit 2
 fi
 
@@ -32,19 +36,44 @@ fi
 if [ -n "$proxy_url" ]; then
     options+=(--proxy "$proxy_url")
 fi
+# The information files are numbered as the downloader counts the videos it lists; the same number is
+# printed with each record, so that the two can be matched. They are named relative to the folder, which
+# the downloader runs in: it would read "%" and "$" in a full path as parts of a template.
+number_field=""
+working_folder="."
+if [ -n "$information_folder" ]; then
+    information_folder=$(realpath -- "$information_folder") || exit 1
+    working_folder="$information_folder"
+    if [[ "$ytdl" == */* ]]; then
+        ytdl=$(realpath -- "$ytdl") || exit 1
+    fi
+    options+=(--no-simulate --skip-download --write-info-json --no-write-playlist-metafiles
+        --output "infojson:./%(autonumber)d.%(ext)s")
+    number_field='%(autonumber)d'
+fi
 
 # Both texts go through JSON, so whatever a site puts into them (tabs, newlines, quotes) stays inside one
 # escaped value; the tabs between the fields are therefore the only tabs of a record. A missing field
 # prints as an empty JSON string ("").
 tab=$'\t'
-template="%(webpage_url)+j${tab}%(playlist_index)d${tab}%(title)+j"
+template="%(webpage_url)+j${tab}%(playlist_index)d${tab}%(title)+j${tab}${number_field}"
 
-"$ytdl" "${options[@]}" -O "$template" -- "$page_url" | KINOLARK_PAGE_URL="$page_url" awk -F '\t' '
-NF == 3 && $1 ~ /^".*"$/ && $3 ~ /^".*"$/ {
+(cd -- "$working_folder" && exec "$ytdl" "${options[@]}" -O "$template" -- "$page_url") |
+    KINOLARK_PAGE_URL="$page_url" KINOLARK_INFORMATION_FOLDER="$information_folder" awk -F '\t' '
+function json_text(text) {
+    gsub(/\\/, "\\\\", text)
+    gsub(/"/, "\\\"", text)
+    gsub(/\t/, "\\t", text)
+    gsub(/\n/, "\\n", text)
+    gsub(/\r/, "\\r", text)
+    return "\"" text "\""
+}
+NF == 4 && $1 ~ /^".*"$/ && $3 ~ /^".*"$/ {
     count++
     links[count] = $1
     items[count] = $2
     titles[count] = $3
+    numbers[count] = $4
     seen[$1]++
 }
 END {
@@ -59,10 +88,15 @@ END {
             separator = index(link, "#") > 0 ? "&" : "#"
             link = substr(link, 1, length(link) - 1) separator "kinolark-item=" items[n] "\""
         }
-        if (titles[n] == "\"\"") {
-            print "{\"webpage_url\":" link "}"
-        } else {
-            print "{\"title\":" titles[n] ",\"webpage_url\":" link "}"
+        record = "\"webpage_url\":" link
+        if (titles[n] != "\"\"") {
+            record = "\"title\":" titles[n] "," record
         }
+        information = ENVIRON["KINOLARK_INFORMATION_FOLDER"] "/" numbers[n] ".info.json"
+        if (numbers[n] ~ /^[0-9]+$/ && (getline ignored < information) > 0) {
+            close(information)
+            record = record ",\"information\":" json_text(information)
+        }
+        print "{" record "}"
     }
 }'
