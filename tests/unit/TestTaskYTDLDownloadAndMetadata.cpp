@@ -173,7 +173,10 @@ TEST_F(YTDLTasks, DownloadWithoutAClosingLineFails) {
 }
 
 TEST_F(YTDLTasks, DownloadHandsItsSettingsAndThePreferencesToTheScript) {
-    writePrintingScript(QStringLiteral("ytdl_download"), downloadOutput);
+    // The proxy's file as the script sees it: its permission bits, then its contents.
+    writePrintingScript(QStringLiteral("ytdl_download"), downloadOutput,
+                        QStringLiteral("[ -z \"$8\" ] || { stat -c %a -- \"$8\"; cat -- \"$8\"; } > ") +
+                            quoted(QStringLiteral("proxy.seen")));
     const QString target = file(QStringLiteral("a \"b\" $c"));
 
     // Without registered preferences the provider and the proxy are empty, as is a missing referer.
@@ -189,6 +192,8 @@ TEST_F(YTDLTasks, DownloadHandsItsSettingsAndThePreferencesToTheScript) {
     preferences->setUseProxy(true);
     preferences->setProxyHost(QStringLiteral("proxy.example"));
     preferences->setProxyPort(QStringLiteral("1080"));
+    preferences->setProxyUsername(QStringLiteral("me"));
+    preferences->setProxyPassword(QStringLiteral("p@ss\"w"));
     KLObjectRepository::singleton()->addObject(preferences, KLObjectRepository::preferencesName);
     auto task = std::make_shared<KLYTDLDownloadTask>(QUrl(QStringLiteral("https://example.org/a b")), target,
                                                      true, QUrl(QStringLiteral("https://example.org/page")));
@@ -200,9 +205,16 @@ TEST_F(YTDLTasks, DownloadHandsItsSettingsAndThePreferencesToTheScript) {
     EXPECT_EQ(arguments.mid(1),
               (QStringList{QStringLiteral("https://example.org/a%20b"), target, KLResources::ffmpegPath(),
                            QStringLiteral("137"), QStringLiteral("yes"), QStringLiteral("Comcast_SSO"),
-                           preferences->proxyURL(), QStringLiteral("https://example.org/page"),
+                           arguments.at(7), QStringLiteral("https://example.org/page"),
                            file(QStringLiteral("video.info.json"))}));
-    EXPECT_FALSE(preferences->proxyURL().isEmpty());
+    // The login reaches the script in a file of the user's alone, never as an argument, and the file goes
+    // with the download.
+    for (const QString &secret : {QStringLiteral("p@ss"), QStringLiteral("p%40ss")}) {
+        EXPECT_FALSE(arguments.join(QLatin1Char(' ')).contains(secret));
+    }
+    EXPECT_EQ(KLTestEnvironment::readFile(file(QStringLiteral("proxy.seen"))),
+              QStringLiteral("600\n--proxy \"socks5://me:p%40ss%22w@proxy.example:1080\"\n"));
+    EXPECT_FALSE(QFileInfo::exists(arguments.at(7)));
 }
 
 TEST_F(YTDLTasks, TerminatedDownloadReportsOnlyTheTermination) {
