@@ -116,15 +116,20 @@ protected:
     void SetUp() override {
         KLObjectRepository::singleton()->removeAllObjects();
         m_folder = KLKinolarkUtils::getApplicationDataDirectory();
-        KLTestEnvironment::writeScript(m_folder, QStringLiteral("ytdl"),
-                                       QStringLiteral("cd \"$(dirname \"$0\")\"\n"
-                                                      "printf '%s\\0' \"$@\" > arguments\n"
-                                                      "cat records 2>/dev/null\n"
-                                                      "if [ -e hang ]; then exec sleep 600; fi\n"));
+        KLTestEnvironment::writeScript(
+            m_folder, QStringLiteral("ytdl"),
+            QStringLiteral("cd \"$(dirname \"$0\")\"\n"
+                           "printf '%s\\0' \"$@\" > arguments\n"
+                           "while [ $# -gt 0 ]; do\n"
+                           "  [ \"$1\" = --config-locations ] && cat \"$2\" > config\n"
+                           "  shift\n"
+                           "done\n"
+                           "cat records 2>/dev/null\n"
+                           "if [ -e hang ]; then exec sleep 600; fi\n"));
     }
     void TearDown() override {
         KLObjectRepository::singleton()->removeAllObjects();
-        for (const char *name : {"ytdl", "arguments", "records", "hang"}) {
+        for (const char *name : {"ytdl", "arguments", "config", "records", "hang"}) {
             QFile::remove(m_folder + QLatin1Char('/') + QString::fromUtf8(name));
         }
     }
@@ -216,14 +221,18 @@ TEST_F(TestYoutubeFormatsTask, TheStoredProxyReachesTheDownloader) {
     preferences->setProxyProtocol(QStringLiteral("HTTP"));
     preferences->setProxyHost(QStringLiteral("127.0.0.1"));
     preferences->setProxyPort(QStringLiteral("3128"));
+    preferences->setProxyUsername(QStringLiteral("me"));
+    preferences->setProxyPassword(QStringLiteral("se cret"));
     KLObjectRepository::singleton()->addObject(preferences, KLObjectRepository::preferencesName);
 
     setRecords(youtubeRecords);
     runToEnd(QUrl(QStringLiteral("https://www.youtube.com/watch?v=x")));
-    const QStringList given = arguments();
-    const qsizetype proxy = given.indexOf(QStringLiteral("--proxy"));
-    ASSERT_GE(proxy, 0);
-    EXPECT_EQ(given.value(proxy + 1), QStringLiteral("http://127.0.0.1:3128"));
+    // The proxy, login and all, comes in an option file; the command line names only the file.
+    const QString given = arguments().join(QLatin1Char(' '));
+    EXPECT_TRUE(given.contains(QStringLiteral("--config-locations"))) << given.toStdString();
+    EXPECT_FALSE(given.contains(QStringLiteral("cret"))) << given.toStdString();
+    EXPECT_EQ(KLTestEnvironment::readFile(m_folder + QStringLiteral("/config")),
+              QStringLiteral("--proxy \"http://me:se%20cret@127.0.0.1:3128\"\n"));
 }
 
 TEST_F(TestYoutubeFormatsTask, NoFormatsIsErrorOne) {
