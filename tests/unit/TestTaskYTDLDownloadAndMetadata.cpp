@@ -214,7 +214,9 @@ TEST_F(YTDLTasks, DownloadHandsItsSettingsAndThePreferencesToTheScript) {
     }
     EXPECT_EQ(KLTestEnvironment::readFile(file(QStringLiteral("proxy.seen"))),
               QStringLiteral("600\n--proxy \"socks5://me:p%40ss%22w@proxy.example:1080\"\n"));
-    EXPECT_FALSE(QFileInfo::exists(arguments.at(7)));
+    // The task's work lets the file go as it returns, just after it has told its end.
+    EXPECT_TRUE(KLTestEnvironment::waitUntil([&arguments] { return !QFileInfo::exists(arguments.at(7)); },
+                                             std::chrono::seconds(5)));
 }
 
 TEST_F(YTDLTasks, TerminatedDownloadReportsOnlyTheTermination) {
