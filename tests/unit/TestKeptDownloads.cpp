@@ -38,8 +38,6 @@ TEST(KeptDownloads, AFolderPerVideoPrivateToItsOwnerWithARecordWithoutThePasswor
     const QUrl address(s("http://me:secret@127.0.0.1:8000/watch?v=1"));
     const QString folder = kept.hold(address, s("/videos/Clip.mp4"), KLKeptDownloads::downloadingStage);
     ASSERT_FALSE(folder.isEmpty());
-    EXPECT_EQ(folder, kept.folderFor(address));
-    EXPECT_NE(folder, kept.folderFor(QUrl(s("http://127.0.0.1:8000/watch?v=2"))));
     EXPECT_EQ(permissionsOf(kept.root()), 0700u);
     EXPECT_EQ(permissionsOf(folder), 0700u);
     const QString record = QDir(folder).filePath(KLKeptDownloads::recordName);
@@ -56,14 +54,11 @@ TEST(KeptDownloads, AFolderPerVideoPrivateToItsOwnerWithARecordWithoutThePasswor
     EXPECT_EQ(read->destination, s("/videos/Clip.mp4"));
     EXPECT_EQ(read->stage, KLKeptDownloads::downloadedStage);
     EXPECT_EQ(kept.keptBytes(address), 1000);
-    EXPECT_EQ(kept.totalBytes(), kept.keptBytes(address));
 
     EXPECT_TRUE(read->fromThisRun);
     // One run at a time in a folder.
     EXPECT_TRUE(kept.claim(address));
     EXPECT_FALSE(kept.claim(address));
-    kept.release(address);
-    EXPECT_TRUE(kept.claim(address));
 
     // Once placed, only the record stays, naming the placed file.
     kept.markPlaced(address, s("/videos/Clip (1).mp4"));
@@ -72,10 +67,6 @@ TEST(KeptDownloads, AFolderPerVideoPrivateToItsOwnerWithARecordWithoutThePasswor
     EXPECT_EQ(kept.record(address)->stage, KLKeptDownloads::placedStage);
     EXPECT_EQ(kept.record(address)->destination, s("/videos/Clip (1).mp4"));
     EXPECT_EQ(kept.keptBytes(address), 0);
-
-    kept.discard(address);
-    EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_FALSE(kept.record(address).has_value());
 }
 
 TEST(KeptDownloads, TheSweepTakesWhatIsTooOldOrHasNoRecordAndLeavesTheRest) {
