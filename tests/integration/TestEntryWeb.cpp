@@ -38,7 +38,6 @@ protected:
         ASSERT_TRUE(m_dash->start());
     }
 
-    // The entry the page's one video becomes, as the links task lists it.
     // The page's entry, made as if the browser had handed a session over with the page; the entry is left
     // the session's only holder.
     std::shared_ptr<KLYTDLEntry> pageEntryWithSession(std::weak_ptr<const KLSessionCookies> &held) {
@@ -49,7 +48,10 @@ protected:
         held = session;
         return pageEntry();
     }
-    std::shared_ptr<KLYTDLEntry> pageEntry() {
+    // The entry the page's one video becomes, as the links task lists it. The video the listing fetched
+    // along is thrown away unless kept, as for a page whose video is on another site, so that measuring
+    // downloads it.
+    std::shared_ptr<KLYTDLEntry> pageEntry(bool keepsFetchedVideo = false) {
         auto links =
             std::make_shared<KLYTDLGetLinksFromURLTask>(m_site.server().qurl(QStringLiteral("page.html")));
         links->start();
@@ -58,6 +60,10 @@ protected:
         if (found.size() != 1) {
             ADD_FAILURE() << "links: " << found.size();
             return nullptr;
+        }
+        const QString fetched = found.first()->informationFile().fetchedVideo().path;
+        if (fetched.isEmpty() || (!keepsFetchedVideo && !QFile::remove(fetched))) {
+            ADD_FAILURE() << "the listing fetched: " << fetched.toStdString();
         }
         auto entry = std::make_shared<KLYTDLEntry>(m_harness.services());
         entry->setOriginalURL(found.first()->link());
@@ -180,6 +186,41 @@ TEST_F(WebEntryTest, AVideoThatMeasuringFetchedWholeIsNotFetchedAgain) {
     ASSERT_EQ(entry->state(), KLEntry::doneState);
     EXPECT_TRUE(m_site.server().requests().isEmpty());
     EXPECT_TRUE(KLTestEnvironment::probeStreams(entry->outputFile()).contains(QStringLiteral("h264,video")));
+    EXPECT_TRUE(KLEntryTestHarness::temporaryFolders().isEmpty());
+}
+
+TEST_F(WebEntryTest, AVideoTheListingFetchedIsConvertedWithoutAnotherRequest) {
+    auto entry = pageEntry(true);
+    ASSERT_NE(entry, nullptr);
+    m_site.server().clearRequests();
+    ASSERT_TRUE(prepare(entry));
+    EXPECT_TRUE(entry->title().startsWith(QStringLiteral("Embedded Clip"))) << entry->title().toStdString();
+    ASSERT_TRUE(KLEntryTestHarness::processAndWait(entry));
+    const QString states = recorder(entry)->states().join(QStringLiteral(" | "));
+    ASSERT_EQ(entry->state(), KLEntry::doneState) << states.toStdString();
+    EXPECT_FALSE(states.contains(QStringLiteral("Downloading"))) << states.toStdString();
+    EXPECT_TRUE(m_site.server().requests().isEmpty());
+    EXPECT_TRUE(KLTestEnvironment::probeStreams(entry->outputFile()).contains(QStringLiteral("h264,video")));
+    EXPECT_TRUE(KLEntryTestHarness::temporaryFolders().isEmpty());
+}
+
+TEST_F(WebEntryTest, WhatTheListingFetchedInItsTimeIsContinued) {
+    m_harness.preferences()->setContainer(KLPreferences::downloadOnlyNoConversion);
+    // A third of the clip a second: the listing gives up on it after a second.
+    m_site.server().throttle(clip, m_site.sizeOf(clip) / 3);
+    auto entry = pageEntry(true);
+    ASSERT_NE(entry, nullptr);
+    m_site.server().clearBehaviour(clip);
+    m_site.server().clearRequests();
+    ASSERT_TRUE(prepare(entry));
+    ASSERT_TRUE(KLEntryTestHarness::processAndWait(entry));
+    ASSERT_EQ(entry->state(), KLEntry::doneState);
+    QFile placed(entry->outputFile());
+    ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(placed.readAll() == m_site.contentsOf(clip));
+    const QList<qint64> offsets = clipRequestOffsets();
+    ASSERT_FALSE(offsets.isEmpty());
+    EXPECT_GT(offsets.first(), 0);
     EXPECT_TRUE(KLEntryTestHarness::temporaryFolders().isEmpty());
 }
 

@@ -106,6 +106,10 @@ TEST_F(YTDLMetadata, EachLinkOfAPageWithTwoVideosDownloadsItsOwnVideo) {
     const auto descriptions = links->resultAs<KLYTDLGetLinksFromURLTask::Links>();
     ASSERT_EQ(descriptions.size(), 2);
     EXPECT_NE(descriptions.at(0)->link(), descriptions.at(1)->link());
+    // Only a page of one video gets it fetched along with its listing.
+    for (const auto &description : descriptions) {
+        EXPECT_TRUE(description->informationFile().fetchedVideo().path.isEmpty());
+    }
 
     QTemporaryDir folder;
     const QStringList expected = {clip, smallClip};

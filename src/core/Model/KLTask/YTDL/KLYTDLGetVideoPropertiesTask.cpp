@@ -139,7 +139,29 @@ void KLYTDLGetVideoPropertiesTask::prepareTaskDescription() {
 void KLYTDLGetVideoPropertiesTask::doTaskMain() {
     prepareTaskDescription();
     m_folder = KLScratchFolder::create();
-    startDownload();
+    if (!takeFetchedVideo()) {
+        startDownload();
+    }
+}
+
+bool KLYTDLGetVideoPropertiesTask::takeFetchedVideo() {
+    const KLYTDLInformationFile::FetchedVideo fetched = m_informationFile.fetchedVideo();
+    const QString target = m_folder->filePath(downloadName);
+    if (fetched.path.isEmpty()) {
+        return false;
+    }
+    if (!fetched.whole) {
+        QFile::rename(fetched.path, target + partialExtension);
+        return false;
+    }
+    // The listing's information file may serve the entry's own download as well: it is copied.
+    if (!QFile::rename(fetched.path, target) ||
+        !QFile::copy(m_informationFile.path(), target + informationExtension)) {
+        return false;
+    }
+    m_informationFile = KLYTDLInformationFile();
+    measureFile(Probe::Measurable, target, static_cast<uint64_t>(QFileInfo(target).size()), true);
+    return true;
 }
 
 void KLYTDLGetVideoPropertiesTask::startDownload() {
@@ -305,13 +327,17 @@ void KLYTDLGetVideoPropertiesTask::measure(Probe probe) {
     const bool continuable =
         probe != Probe::Assembled && (failure == nullptr || failure->errorType() == KLError::terminatedType);
     const uint64_t size = KLKinolarkUtils::parseSize(download->downloadSize().value_or(QString()));
+    measureFile(probe, download->resultAs<QString>(), size, continuable);
+}
+
+void KLYTDLGetVideoPropertiesTask::measureFile(Probe probe, const QString &file, uint64_t size,
+                                               bool continuable) {
     const QString title = titleFromInformationFile(m_folder->filePath(downloadName + informationExtension));
     if (probe != Probe::Measurable) {
         measured(undeterminateProperties(title), continuable);
         return;
     }
-    auto measuring =
-        std::make_shared<KLGetLocalVideoPropertiesTask>(download->resultAs<QString>(), m_makesThumbnail);
+    auto measuring = std::make_shared<KLGetLocalVideoPropertiesTask>(file, m_makesThumbnail);
     if (m_terminated) {
         return;
     }
@@ -347,8 +373,10 @@ void KLYTDLGetVideoPropertiesTask::measured(const std::shared_ptr<KLVideoPropert
 void KLYTDLGetVideoPropertiesTask::keepDownload() {
     const std::shared_ptr<KLYTDLDownloadTask> download = downloadTask();
     QFile::remove(m_folder->filePath(testFrameName));
-    // A download stopped on the way reports a termination and has left only the unfinished file.
-    const bool complete = download->error() == nullptr && QFileInfo(download->targetURL()).isFile();
+    // A download stopped on the way reports a termination and has left only the unfinished file. Without a
+    // download, the listing fetched the whole video.
+    const bool complete = (download == nullptr || download->error() == nullptr) &&
+                          QFileInfo(m_folder->filePath(downloadName)).isFile();
     // A termination must not find something kept after it.
     if (m_keepsDownload && !m_terminated) {
         m_partialDownload = PartialDownload{m_folder, complete};

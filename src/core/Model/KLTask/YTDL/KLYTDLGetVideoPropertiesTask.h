@@ -17,7 +17,8 @@ class KLVideoProperties;
 class KLYTDLDownloadTask;
 
 // Describes a web video: downloads its beginning into a scratch folder until a picture can be decoded from
-// it, then measures that beginning with the local-properties task. The result is a
+// it, then measures that beginning with the local-properties task (or measures the whole video that the
+// page's listing fetched). The result is a
 // std::shared_ptr<KLVideoProperties> with the title from the downloader's information file and the size the
 // downloader announced. It never fails: a video that cannot be measured (assembled by ffmpeg, or more than a
 // tenth fetched without a usable picture) gives an undeterminate "mp4" record with video and audio.
@@ -91,6 +92,9 @@ private:
     // The download's progress and end move the probing on, on the main thread.
     void askToAdvance();
 
+    // The listing may have fetched the video already: a whole one is moved into the folder and measured
+    // (true); an unfinished one is moved there for the download to continue.
+    bool takeFetchedVideo();
     // Starts the download of the video's beginning into the folder.
     void startDownload();
     // Tries to decode a picture from the partial download each time it has grown enough, until one comes,
@@ -104,6 +108,7 @@ private:
     // The probing came to an end: the download is stopped, then measured.
     void probed(Probe probe);
     void measure(Probe probe);
+    void measureFile(Probe probe, const QString &file, uint64_t size, bool continuable);
     void measured(const std::shared_ptr<KLVideoProperties> &properties, bool continuable);
     // Keeps the folder for the real download when what it holds can be continued.
     void keepDownload();

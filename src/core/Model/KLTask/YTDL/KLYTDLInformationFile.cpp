@@ -3,6 +3,7 @@
 #include "Utils/KLScratchFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,4 +42,20 @@ QList<QUrl> KLYTDLInformationFile::mediaAddresses() const {
     QList<QUrl> addresses;
     addAddresses(QJsonDocument::fromJson(file.readAll()).object(), addresses);
     return addresses;
+}
+
+KLYTDLInformationFile::FetchedVideo KLYTDLInformationFile::fetchedVideo() const {
+    const QString suffix = QStringLiteral(".info.json");
+    if (!m_path.endsWith(suffix)) {
+        return {};
+    }
+    const QString video = m_path.chopped(suffix.size());
+    for (const bool whole : {true, false}) {
+        const QString path = whole ? video : video + QStringLiteral(".part");
+        const QFileInfo file(path);
+        if (file.isFile() && !file.isSymLink()) {
+            return {path, whole};
+        }
+    }
+    return {};
 }

@@ -23,6 +23,14 @@ public:
     // fragments), as the file names them; empty for none or an unreadable file.
     QList<QUrl> mediaAddresses() const;
 
+    // The video the listing fetched along with the file, named as the file without ".info.json", with
+    // ".part" added while unfinished. An empty path when there is none.
+    struct FetchedVideo {
+        QString path;
+        bool whole = false;
+    };
+    FetchedVideo fetchedVideo() const;
+
 private:
     QString m_path;
     std::shared_ptr<KLScratchFolder> m_folder;
