@@ -12,12 +12,12 @@
 # ytdl_download.sh turns into the downloader's playlist item N. The link thus stays the page, so the title
 # the user sees is the page's title for that video, not a file name.
 #
-# Given a folder, a page that holds one small video may get that video too, beside its information file
+# Given a folder, a page that holds a few small videos may get them too, beside their information files
 # (see below).
 #
 # Arguments: downloader path; page URL; TV provider id (empty for none); download proxy file, as for
 # ytdl_download.sh (empty for none); information folder (empty for none); cookie option file, as for
-# ytdl_download.sh (empty for none).
+# ytdl_download.sh (empty for none); "no" when the videos must not be fetched along.
 set -u
 
 ytdl="${1:-}"
@@ -26,6 +26,7 @@ provider="${3:-}"
 proxy_file="${4:-}"
 information_folder="${5:-}"
 cookies_file="${6:-}"
+fetches="${7:-yes}"
 
 if [ -z "$ytdl" ] || [ -z "$page_url" ]; then
     echo "usage: ytdl_json_information.sh DOWNLOADER PAGE_URL [PROVIDER] [PROXY_FILE] [INFORMATION_FOLDER] [COOKIES_FILE]" >&2
@@ -64,12 +65,15 @@ if [ -n "$information_folder" ]; then
     # The format is the downloader's own default when it can merge (and ytdl_download.sh's "best"), named
     # so that it does not run ffmpeg to find out whether it can (some 80 ms of every listing). A download
     # chooses its format again.
-    # The launcher fetches the video of a page that holds one small video as the file beside its information
-    # file, named as it without ".info.json" (ytdl: fetch_small_video); unfinished, with ".part" added.
+    # The launcher fetches the videos of a page that holds a few small ones, each as the file beside its
+    # information file, named as it without ".info.json" (ytdl: fetch_small_videos); unfinished, with
+    # ".part" added.
     options+=(--no-simulate --skip-download --write-info-json --no-write-playlist-metafiles
         --output "infojson:./%(autonumber)d.%(ext)s" --output "./%(autonumber)d" --no-mtime --format "bv*+ba/b")
     number_field='%(autonumber)d'
-    export KINOLARK_LISTING_FETCHES_FROM="$page_url"
+    if [ "$fetches" != no ]; then
+        export KINOLARK_LISTING_FETCHES_FROM="$page_url"
+    fi
 fi
 
 # Both texts go through JSON, so whatever a site puts into them (tabs, newlines, quotes) stays inside one

@@ -215,7 +215,9 @@ TEST_F(CommandLineFaultsTest, SavingReplacesALinkAndLeavesItsTargetAlone) {
 }
 
 TEST_F(CommandLineFaultsTest, AHangUpCancelsAndCleansUpLikeAnInterruption) {
-    m_site.server().stallAfter(s("/clip.mp4"), 64 * 1024);
+    // Every answer stalls, early enough that the listing's, measuring's and the download's together do not
+    // bring the whole clip.
+    m_site.server().stallAfter(s("/clip.mp4"), 16 * 1024);
     QProcess process;
     process.start(KLKinolarkRunner::program(), {page(), s("-o"), output(), s("--json")});
     ASSERT_TRUE(process.waitForStarted());

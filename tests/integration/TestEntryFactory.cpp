@@ -239,7 +239,7 @@ url=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --ignore-config | --no-check-formats | --no-warnings | --ignore-errors | --netrc) ;;
-        --no-simulate | --skip-download | --write-info-json | --no-write-playlist-metafiles) ;;
+        --no-simulate | --skip-download | --write-info-json | --no-write-playlist-metafiles | --no-mtime) ;;
         --no-playlist) playlist=0 ;;
         --playlist-items | --ap-mso | --proxy | --output) shift ;;
         --output-na-placeholder) shift; placeholder="${1-}" ;;

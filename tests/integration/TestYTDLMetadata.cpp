@@ -106,15 +106,17 @@ TEST_F(YTDLMetadata, EachLinkOfAPageWithTwoVideosDownloadsItsOwnVideo) {
     const auto descriptions = links->resultAs<KLYTDLGetLinksFromURLTask::Links>();
     ASSERT_EQ(descriptions.size(), 2);
     EXPECT_NE(descriptions.at(0)->link(), descriptions.at(1)->link());
-    // Only a page of one video gets it fetched along with its listing.
-    for (const auto &description : descriptions) {
-        EXPECT_TRUE(description->informationFile().fetchedVideo().path.isEmpty());
-    }
 
     QTemporaryDir folder;
     const QStringList expected = {clip, smallClip};
     for (qsizetype n = 0; n < descriptions.size(); ++n) {
         EXPECT_TRUE(descriptions.at(n)->title().value_or(QString()).startsWith(QStringLiteral("Two Clips")));
+        // A page of so few small videos gets them fetched along with its listing.
+        const KLYTDLInformationFile::FetchedVideo fetched = descriptions.at(n)->informationFile().fetchedVideo();
+        QFile fetchedFile(fetched.path);
+        EXPECT_TRUE(fetched.whole && fetchedFile.open(QIODevice::ReadOnly) &&
+                    fetchedFile.readAll() == m_site.contentsOf(expected.at(n)))
+            << "video " << n;
         const QString target = folder.filePath(QStringLiteral("video%1").arg(n));
         auto download =
             std::make_shared<KLYTDLDownloadTask>(descriptions.at(n)->link(), target, false, QUrl(page));
@@ -123,6 +125,23 @@ TEST_F(YTDLMetadata, EachLinkOfAPageWithTwoVideosDownloadsItsOwnVideo) {
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), m_site.contentsOf(expected.at(n))) << "video " << n;
+    }
+}
+
+TEST_F(YTDLMetadata, APageOfMoreThanFourVideosGetsNoneFetchedWithItsListing) {
+    QStringList five;
+    for (int n = 1; n <= 5; ++n) {
+        five << QStringLiteral("small%1.mp4").arg(n);
+        ASSERT_TRUE(m_site.addFile(five.last(), KLMediaFixtures::path(KLMediaFixtures::Clip360p)));
+    }
+    m_site.addPage(QStringLiteral("five.html"), QStringLiteral("Five Clips"), five);
+    auto links = std::make_shared<KLYTDLGetLinksFromURLTask>(QUrl(m_site.url(QStringLiteral("five.html"))));
+    runToEnd(links);
+    const auto descriptions = links->resultAs<KLYTDLGetLinksFromURLTask::Links>();
+    ASSERT_EQ(descriptions.size(), 5);
+    for (const auto &description : descriptions) {
+        EXPECT_FALSE(description->informationFile().isEmpty());
+        EXPECT_TRUE(description->informationFile().fetchedVideo().path.isEmpty());
     }
 }
 

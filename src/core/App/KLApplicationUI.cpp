@@ -1,15 +1,13 @@
 #include "App/KLApplicationUI.h"
 
 #include "Model/KLTask/KLError.h"
-
-#include <QRegularExpression>
+#include "Model/KLTask/YTDL/KLYTDLLinkDescription.h"
 
 QString KLApplicationUI::addressForDisplay(const QUrl &url) {
     if (url.isLocalFile()) {
         return url.toLocalFile();
     }
-    static const QRegularExpression itemMarker(QStringLiteral("[#&]kinolark-item=[0-9]+$"));
-    return url.toString(QUrl::FullyEncoded).remove(itemMarker);
+    return KLYTDLLinkDescription::pageOf(url);
 }
 
 QString KLApplicationUI::nothingFoundReason(const QUrl &url, const std::shared_ptr<KLError> &error) {

@@ -82,6 +82,19 @@ std::optional<KLKeptDownloads::Record> KLKeptDownloads::record(const QUrl &addre
     return folder.isEmpty() ? std::nullopt : readRecord(folder);
 }
 
+QList<QUrl> KLKeptDownloads::addresses() const {
+    QList<QUrl> found;
+    if (m_root.isEmpty()) {
+        return found;
+    }
+    for (const QFileInfo &folder : QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (const std::optional<Record> kept = readRecord(folder.filePath())) {
+            found.append(kept->address);
+        }
+    }
+    return found;
+}
+
 QString KLKeptDownloads::hold(const QUrl &address, const QString &destination, const QString &stage) {
     const QString folder = folderFor(address);
     if (folder.isEmpty() || KLFilePlacer::makeFolder(m_root, 0700).has_value() ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -40,6 +41,8 @@ public:
     // The video's folder, whether or not it exists yet.
     QString folderFor(const QUrl &address) const;
     std::optional<Record> record(const QUrl &address) const;
+    // The address of every video something is kept for, without passwords.
+    QList<QUrl> addresses() const;
     // Makes the video's folder when missing and records the stage; the folder, or empty when it could not
     // be made.
     QString hold(const QUrl &address, const QString &destination, const QString &stage);

@@ -5,9 +5,12 @@
 #include "Model/KLTask/YTDL/KLYTDLGetLinksFromURLTask.h"
 #include "Model/KLTask/YTDL/KLYTDLLinkDescription.h"
 #include "Utils/KLAddressRules.h"
+#include "Utils/KLKeptDownloads.h"
 #include "Utils/KLServices.h"
 
 #include <QList>
+
+#include <algorithm>
 
 bool KLYTDLGenerator::claimsURL(const QUrl &url) const {
     return !url.isLocalFile();
@@ -27,6 +30,18 @@ bool KLYTDLGenerator::mayTakeVideo(const KLYTDLLinkDescription &description, con
     return true;
 }
 
+bool KLYTDLGenerator::keepsVideoOf(const QUrl &page) const {
+    const std::shared_ptr<KLKeptDownloads> kept = services() ? services()->keptDownloads : nullptr;
+    if (kept == nullptr) {
+        return false;
+    }
+    const QString address = page.adjusted(QUrl::RemovePassword).toString(QUrl::FullyEncoded);
+    const QList<QUrl> keptAddresses = kept->addresses();
+    return std::any_of(keptAddresses.begin(), keptAddresses.end(), [&address](const QUrl &keptAddress) {
+        return KLYTDLLinkDescription::pageOf(keptAddress) == address;
+    });
+}
+
 bool KLYTDLGenerator::handsBackLink(const QUrl &link, const QUrl &page) {
     // youtube-dl lists a single video under the video's own link. When that link is the page asked about,
     // the YouTube generator has already failed on it (or it would not have come here); handing it back
@@ -39,6 +54,9 @@ bool KLYTDLGenerator::handsBackLink(const QUrl &link, const QUrl &page) {
 void KLYTDLGenerator::generateEntriesForURL(const QUrl &url, GenerationHandler done) {
     auto task = std::make_shared<KLYTDLGetLinksFromURLTask>(url);
     equipWebTask(*task);
+    // What an earlier run kept of the page's videos is continued by their entries: fetching them along
+    // would fetch them again.
+    task->setFetchesVideos(!keepsVideoOf(url));
     runTask(task, done, [url, done, services = services()](KLTask &ended) {
         Generation generation;
         if (!handOnError(ended, generation)) {

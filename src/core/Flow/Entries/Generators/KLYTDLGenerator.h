@@ -23,6 +23,8 @@ public:
     static bool handsBackLink(const QUrl &link, const QUrl &page);
 
 private:
+    // Whether an earlier run kept something of a video of the page.
+    bool keepsVideoOf(const QUrl &page) const;
     // The entries and hand-backs of a listing that succeeded.
     static Generation entriesForLinks(const KLYTDLGetLinksFromURLTask &task, const QUrl &url,
                                       const std::shared_ptr<const KLServices> &services);

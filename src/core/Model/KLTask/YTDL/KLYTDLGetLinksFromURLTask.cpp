@@ -62,7 +62,8 @@ QString KLYTDLGetLinksFromURLTask::getCommand(const QString &informationFolder, 
     return KLScriptManager::commandForScript(
         QStringLiteral("ytdl_json_information"),
         {KLYTDLScriptArguments::ytdlPath(), m_sourceURL.toString(QUrl::FullyEncoded),
-         KLYTDLScriptArguments::provider(settings().get()), proxyFile, informationFolder, cookiesFile});
+         KLYTDLScriptArguments::provider(settings().get()), proxyFile, informationFolder, cookiesFile,
+         m_fetchesVideos ? QStringLiteral("yes") : QStringLiteral("no")});
 }
 
 KLYTDLGetLinksFromURLTask::Links

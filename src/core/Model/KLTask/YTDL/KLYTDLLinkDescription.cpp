@@ -1,5 +1,7 @@
 #include "Model/KLTask/YTDL/KLYTDLLinkDescription.h"
 
+#include <QRegularExpression>
+
 #include <utility>
 
 KLYTDLLinkDescription::KLYTDLLinkDescription(const QUrl &link, std::optional<QString> title)
@@ -19,6 +21,11 @@ std::optional<QString> KLYTDLLinkDescription::title() const {
 
 void KLYTDLLinkDescription::setTitle(const std::optional<QString> &title) {
     m_title = title;
+}
+
+QString KLYTDLLinkDescription::pageOf(const QUrl &link) {
+    static const QRegularExpression itemMarker(QStringLiteral("[#&]kinolark-item=[0-9]+$"));
+    return link.toString(QUrl::FullyEncoded).remove(itemMarker);
 }
 
 KLYTDLInformationFile KLYTDLLinkDescription::informationFile() const {

@@ -14,6 +14,10 @@ public:
     KLYTDLLinkDescription() = default;
     KLYTDLLinkDescription(const QUrl &link, std::optional<QString> title);
 
+    // The address of a listed link without the item marker ("#kinolark-item=N") by which the listing points
+    // each of a page's videos at its place: the page itself.
+    static QString pageOf(const QUrl &link);
+
     QUrl link() const;
     void setLink(const QUrl &link);
     // Nothing when the page gave no title.
