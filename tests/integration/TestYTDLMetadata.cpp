@@ -112,7 +112,8 @@ TEST_F(YTDLMetadata, EachLinkOfAPageWithTwoVideosDownloadsItsOwnVideo) {
     for (qsizetype n = 0; n < descriptions.size(); ++n) {
         EXPECT_TRUE(descriptions.at(n)->title().value_or(QString()).startsWith(QStringLiteral("Two Clips")));
         // A page of so few small videos gets them fetched along with its listing.
-        const KLYTDLInformationFile::FetchedVideo fetched = descriptions.at(n)->informationFile().fetchedVideo();
+        const KLYTDLInformationFile::FetchedVideo fetched =
+            descriptions.at(n)->informationFile().fetchedVideo();
         QFile fetchedFile(fetched.path);
         EXPECT_TRUE(fetched.whole && fetchedFile.open(QIODevice::ReadOnly) &&
                     fetchedFile.readAll() == m_site.contentsOf(expected.at(n)))

@@ -81,7 +81,8 @@ QStringList KLFileInspection::commandLinesHolding(const QList<QByteArray> &texts
          QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
         QFile file(QStringLiteral("/proc/%1/cmdline").arg(process));
         const QByteArray line = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        downloaderRuns += line.contains("ytdl_download.sh") || line.contains("ytdl_json_information.sh") ? 1 : 0;
+        downloaderRuns +=
+            line.contains("ytdl_download.sh") || line.contains("ytdl_json_information.sh") ? 1 : 0;
         if (std::any_of(texts.begin(), texts.end(),
                         [&line](const QByteArray &text) { return line.contains(text); })) {
             found << QString::fromUtf8(line).replace(QChar(u'\0'), u' ');

@@ -82,12 +82,14 @@ std::optional<KLKeptDownloads::Record> KLKeptDownloads::record(const QUrl &addre
     return folder.isEmpty() ? std::nullopt : readRecord(folder);
 }
 
+QFileInfoList KLKeptDownloads::folders() const {
+    return m_root.isEmpty() ? QFileInfoList()
+                            : QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
 QList<QUrl> KLKeptDownloads::addresses() const {
     QList<QUrl> found;
-    if (m_root.isEmpty()) {
-        return found;
-    }
-    for (const QFileInfo &folder : QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QFileInfo &folder : folders()) {
         if (const std::optional<Record> kept = readRecord(folder.filePath())) {
             found.append(kept->address);
         }
@@ -174,12 +176,7 @@ void KLKeptDownloads::clear() {
 }
 
 void KLKeptDownloads::removeFolders(const std::function<bool(const QString &folder)> &unwanted) {
-    if (m_root.isEmpty()) {
-        return;
-    }
-    const QFileInfoList folders =
-        QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo &folder : folders) {
+    for (const QFileInfo &folder : folders()) {
         // A running download writes into its folder; it goes, if at all, when the run lets go of it.
         if (!m_claimed.contains(folder.fileName()) && unwanted(folder.filePath())) {
             QDir(folder.filePath()).removeRecursively();

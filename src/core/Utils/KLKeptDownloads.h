@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFileInfoList>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -63,6 +64,8 @@ public:
 
 private:
     static QString keyFor(const QUrl &address);
+    // Every video's folder.
+    QFileInfoList folders() const;
     static std::optional<Record> readRecord(const QString &folder);
     // Removes every folder that no run holds and `unwanted` picks.
     void removeFolders(const std::function<bool(const QString &folder)> &unwanted);
